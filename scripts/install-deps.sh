@@ -1,16 +1,36 @@
 #!/usr/bin/env bash
-# Installs everything Ferrovane needs to build, test and run on Debian 12.
+# Installs everything Ferrovane needs to build, test and run on Debian 12 or 13.
 # Safe to run again: packages already present are skipped quickly.
 set -euo pipefail
 
+VERSION_CODENAME="" VERSION_ID=""
+# shellcheck disable=SC1091
+[ -r /etc/os-release ] && . /etc/os-release
+# Each release has its own Firebird: 3.0 in Debian 12, 4.0 in Debian 13.
+case "$VERSION_CODENAME:$VERSION_ID" in
+  bookworm:* | *:12) firebird=(firebird3.0-server-core firebird3.0-utils firebird3.0-server) ;;
+  trixie:* | *:13) firebird=(firebird4.0-server-core firebird4.0-utils firebird4.0-server) ;;
+  *)
+    echo "install-deps.sh: this is ${PRETTY_NAME:-an unknown system}; the packages are known for" \
+      "Debian 12 (bookworm) and Debian 13 (trixie) only" >&2
+    exit 1
+    ;;
+esac
+
+# Unversioned names where Debian has them, so each release brings its own compilers and
+# tools. debootstrap makes the Debian tree that brings the other release's Firebird server
+# to the tests.
 packages=(
   g++ cmake ninja-build pkg-config make
-  firebird3.0-server-core firebird3.0-utils firebird3.0-server libfbclient2 firebird-dev
+  "${firebird[@]}" libfbclient2 firebird-dev
   qt6-base-dev libgl-dev fonts-dejavu-core
   libgsf-1-dev libgtest-dev libzip-dev libexpat1-dev libreadstat-dev
   mdbtools-dev unixodbc-dev odbcinst libsqliteodbc
+  # clang-format is 14 on Debian 12, the version .clang-format was laid out with; with
+  # another version make format-check says it skips the check.
   time locales clang-format
-  clang libclang-rt-14-dev
+  clang libclang-rt-dev
+  debootstrap
 )
 
 SUDO=""
