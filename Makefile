@@ -110,5 +110,8 @@ format-check: deps
 	  $(CXX_FILES) | xargs -0 $(CLANG_FORMAT) --dry-run --Werror; \
 	fi
 
+# The Debian trees under the build folder go first, each only when nothing runs in it and
+# nothing is mounted in it (scripts/debian-tree.sh).
 clean:
+	for t in $(BUILD_DIR)/trees/*/; do [ ! -d "$$t" ] || bash scripts/debian-tree.sh remove "$$t" || exit 1; done
 	rm -rf $(BUILD_DIR) $(FUZZ_DIR)
