@@ -44,7 +44,7 @@ std::vector<std::string> selectedTexts(const QListWidget &list)
 void selectAll(QListWidget &list, bool selected)
 {
     for (int i = 0; i < list.count(); ++i)
-        list.item(i)->setSelected(selected);
+        list.item(i)->setSelected(selected && (list.item(i)->flags() & Qt::ItemIsSelectable));
     if (list.count() > 0)
         list.setCurrentRow(0, QItemSelectionModel::NoUpdate);
 }
@@ -232,8 +232,14 @@ void TConfigImportForm::FillLists()
     for (const std::string &field : metadata_.Fields) {
         const QString name = QString::fromStdString(field);
         ui_->lbPrimaryKeys->addItem(name);
-        ui_->lbFieldsToUpdate->addItem(name);
-        ui_->ComboGeneratorField->addItem(name);
+        if (metadata_.IsIdentity(field)) {
+            // The server fills an identity column: it is shown, but not written.
+            auto *item = new QListWidgetItem(name + QStringLiteral(" (filled by the server)"), ui_->lbFieldsToUpdate);
+            item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
+        } else {
+            ui_->lbFieldsToUpdate->addItem(name);
+            ui_->ComboGeneratorField->addItem(name);
+        }
     }
     ui_->ComboGeneratorField->setCurrentIndex(-1);
     selectAll(*ui_->lbFieldsToUpdate, true);

@@ -12,8 +12,20 @@ namespace {
 
 constexpr const char *SDataSetEmpty = "Impossible d'effectuer cette opération sur un ensemble de données vide";
 
-TFieldType fieldTypeOf(const TIBColumnInfo &c)
+// Firebird 4's column types, as RDB$FIELD_TYPE gives them; the connection receives them as
+// text (see TIBDatabase), so only the system tables tell what a column holds.
+constexpr int blrDec64 = 24, blrDec128 = 25, blrInt128 = 26, blrTimeTz = 28, blrTimestampTz = 29;
+
+TFieldType fieldTypeOf(const TIBColumnInfo &c, const TIBField::Metadata &meta)
 {
+    switch (meta.DeclaredType) {
+    case blrDec64:
+    case blrDec128:
+    case blrInt128: return TFieldType::ftFMTBcd;
+    case blrTimeTz: return TFieldType::ftTimeOffset;
+    case blrTimestampTz: return TFieldType::ftTimeStampOffset;
+    default: break;
+    }
     switch (c.SQLType) {
     case SQL_SHORT: return c.Scale ? TFieldType::ftBCD : TFieldType::ftSmallint;
     case SQL_LONG: return c.Scale ? TFieldType::ftBCD : TFieldType::ftInteger;
@@ -81,10 +93,11 @@ TIBField::TIBField(TIBCustomDataSet &dataSet, int index, const TIBColumnInfo &co
       name_(column.Name),
       relation_(column.RelName),
       column_(column.SQLName),
-      type_(fieldTypeOf(column)),
+      type_(fieldTypeOf(column, meta)),
       utf8_(utf8)
 {
-    scale_ = -column.Scale;
+    scale_ = type_ == TFieldType::ftFMTBcd ? -meta.DeclaredScale : -column.Scale;
+    identity_ = meta.Identity;
     computed_ = meta.Computed;
     hasDefault_ = meta.HasDefault;
     readOnly_ = meta.Computed;
@@ -95,6 +108,13 @@ TIBField::TIBField(TIBCustomDataSet &dataSet, int index, const TIBColumnInfo &co
         precision_ = meta.Precision > 0 ? meta.Precision : 18;
         break;
     case TFieldType::ftFloat: precision_ = 15; break;
+    case TFieldType::ftFMTBcd:
+        size_ = scale_;
+        precision_ = meta.DeclaredType == blrDec64    ? 16
+                     : meta.DeclaredType == blrDec128 ? 34
+                     : meta.Precision > 0             ? meta.Precision
+                                                      : 38;
+        break;
     case TFieldType::ftString:
     case TFieldType::ftFixedChar:
     case TFieldType::ftBytes:
@@ -108,9 +128,46 @@ TIBField::TIBField(TIBCustomDataSet &dataSet, int index, const TIBColumnInfo &co
     }
 }
 
+// The server reads the text of a decimal number: "." for the point, digits exact.
+std::string TIBField::DecimalStorage(const Variant &value) const
+{
+    std::string decimal;
+    if (const std::string *text = value.StringPointer()) {
+        const char separator = RegionalSettings::current().DecimalSeparator;
+        if (!TryDecimalText(*text, separator, decimal) && (separator == '.' || !TryDecimalText(*text, '.', decimal)))
+            throw EDatabaseError(FormatMessage(DataSetTexts::SInvalidFloat, {*text}));
+        return decimal;
+    }
+    if (const std::string *text = value.DecimalText())
+        return *text;
+    if (value.IsOrdinal() || value.VarType() == TVarType::varBoolean)
+        return std::to_string(value.AsInt64());
+    return ShortestDecimalText(value.AsDouble());
+}
+
+// Zoned values travel as text: a text keeps the zone it names (the server reads region names
+// and offsets), a date and time without one takes the session's zone, as a literal does.
+std::string TIBField::ZonedStorage(const Variant &value) const
+{
+    if (const std::string *text = value.StringPointer())
+        return std::string(Text::TrimmedView(*text));
+    const double dt = value.AsDateTime();
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
+    DecodeTime(dt, h, mi, sec, ms);
+    char buffer[48];
+    if (type_ == TFieldType::ftTimeOffset) {
+        std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d.%03d", h, mi, sec, ms);
+    } else {
+        DecodeDate(dt, y, mo, d);
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", y, mo, d, h, mi, sec, ms);
+    }
+    return buffer;
+}
+
 TAlignment TIBField::Alignment() const
 {
     switch (type_) {
+    case TFieldType::ftFMTBcd:
     case TFieldType::ftSmallint:
     case TFieldType::ftInteger:
     case TFieldType::ftLargeint:
@@ -134,6 +191,12 @@ Variant TIBField::Value() const
     const TIBValue &v = dataSet_.CurrentValue(index_);
     if (type_ == TFieldType::ftBCD && v.IsOrdinal())
         return Variant(static_cast<double>(v.AsInt64()) / static_cast<double>(PowerOfTen(scale_)));
+    if (type_ == TFieldType::ftFMTBcd && v.IsString()) {
+        // A number to whoever computes with it, its exact digits to whoever stores it.
+        double number = 0;
+        if (TryStrToFloat(*v.StringPointer(), number, TFormatSettings{}))
+            return Variant::Decimal(number, *v.StringPointer());
+    }
     return v;
 }
 
@@ -151,6 +214,12 @@ std::string TIBField::StorageToString(const TIBValue &v) const
     switch (type_) {
     case TFieldType::ftBCD:
         return FormatScaledInteger(v.AsInt64(), -scale_, RegionalSettings::current().DecimalSeparator);
+    case TFieldType::ftFMTBcd: {
+        std::string text = v.AsString();
+        if (const char separator = RegionalSettings::current().DecimalSeparator; separator != '.')
+            std::replace(text.begin(), text.end(), '.', separator);
+        return text;
+    }
     case TFieldType::ftDate: return DateTimeToStr(std::floor(v.AsDateTime()), RegionalSettings::current());
     case TFieldType::ftTime: return timeToStr(v.AsDateTime());
     default: return v.AsString();
@@ -197,9 +266,18 @@ TIBValue TIBField::ToStorage(const Variant &value, bool cutText) const
             }
             if (value.IsOrdinal())
                 return TIBValue(value.AsInt64() * PowerOfTen(scale_));
-            return TIBValue(
-                static_cast<std::int64_t>(std::llround(value.AsDouble() * static_cast<double>(PowerOfTen(scale_)))));
+            // A number read from text is rounded from its digits, never from a double's
+            // approximation of them (1.005 is 1.00499... as a double); any other double
+            // by the digits that read back as it.
+            const std::string *decimal = value.DecimalText();
+            const std::string digits = decimal ? *decimal : ShortestDecimalText(value.AsDouble());
+            if (!ParseScaledInteger(digits, -scale_, n))
+                throw EDatabaseError(FormatMessage(DataSetTexts::SInvalidFloat, {value.AsString()}));
+            return TIBValue(n);
         }
+        case TFieldType::ftFMTBcd: return TIBValue(DecimalStorage(value));
+        case TFieldType::ftTimeStampOffset:
+        case TFieldType::ftTimeOffset: return TIBValue(ZonedStorage(value));
         case TFieldType::ftFloat: {
             if (value.IsString()) {
                 double d;
@@ -368,7 +446,8 @@ std::unordered_map<std::string, TIBField::Metadata> TIBCustomDataSet::ReadMetada
     query.SetSQLText("SELECT TRIM(RF.RDB$FIELD_NAME), COALESCE(RF.RDB$NULL_FLAG, F.RDB$NULL_FLAG, 0), "
                      "IIF(RF.RDB$DEFAULT_SOURCE IS NULL AND F.RDB$DEFAULT_SOURCE IS NULL, 0, 1), "
                      "IIF(F.RDB$COMPUTED_BLR IS NULL, 0, 1), COALESCE(F.RDB$CHARACTER_LENGTH, -1), "
-                     "COALESCE(F.RDB$FIELD_PRECISION, 0) "
+                     "COALESCE(F.RDB$FIELD_PRECISION, 0), COALESCE(F.RDB$FIELD_TYPE, 0), "
+                     "COALESCE(F.RDB$FIELD_SCALE, 0), COALESCE(RF.RDB$FIELD_POSITION, 0) "
                      "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
                      "WHERE RF.RDB$RELATION_NAME = :REL");
     query.Prepare();
@@ -380,22 +459,50 @@ std::unordered_map<std::string, TIBField::Metadata> TIBCustomDataSet::ReadMetada
         m.Computed = query.FieldAsInteger(3) != 0;
         m.CharacterLength = query.FieldAsInteger(4);
         m.Precision = query.FieldAsInteger(5);
+        m.DeclaredType = query.FieldAsInteger(6);
+        m.DeclaredScale = query.FieldAsInteger(7);
+        m.Position = query.FieldAsInteger(8);
         result[query.FieldAsString(0)] = m;
     }
     query.Close();
     // Identity columns get their value from the server like columns with a default.
     try {
         TIBSQL identity(database_, transaction_);
-        identity.SetSQLText("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS "
+        identity.SetSQLText("SELECT TRIM(RDB$FIELD_NAME), RDB$IDENTITY_TYPE FROM RDB$RELATION_FIELDS "
                             "WHERE RDB$RELATION_NAME = :REL AND RDB$IDENTITY_TYPE IS NOT NULL");
         identity.Prepare();
         identity.SetParam(0, TIBValue(relation));
-        for (identity.ExecQuery(); !identity.Eof(); identity.Next())
-            result[identity.FieldAsString(0)].HasDefault = true;
+        for (identity.ExecQuery(); !identity.Eof(); identity.Next()) {
+            TIBField::Metadata &m = result[identity.FieldAsString(0)];
+            m.HasDefault = true;
+            m.Identity = identity.FieldAsInteger(1);
+        }
     } catch (const EIBInterBaseError &) {
         // servers before Firebird 3 have no identity columns
     }
     return result;
+}
+
+std::string TIBCustomDataSet::WholeRelationName(const std::string &described)
+{
+    TIBSQL query(database_, transaction_);
+    query.SetSQLText("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH :REL "
+                     "ORDER BY RDB$RELATION_NAME");
+    query.Prepare();
+    query.SetParam(0, TIBValue(described));
+    std::string whole = described;
+    std::string browsed;
+    if (!selectSQL_.empty())
+        for (const std::string &line : selectSQL_)
+            browsed += line + ' ';
+    for (query.ExecQuery(); !query.Eof(); query.Next()) {
+        const std::string name = query.FieldAsString(0);
+        // Where several tables begin alike, the one the statement names is meant.
+        if (whole == described || browsed.find(name) != std::string::npos)
+            whole = name;
+    }
+    query.Close();
+    return whole;
 }
 
 void TIBCustomDataSet::CreateFields()
@@ -405,14 +512,43 @@ void TIBCustomDataSet::CreateFields()
     needsRefresh_ = false;
     std::unordered_map<std::string, std::unordered_map<std::string, TIBField::Metadata>> metadata;
     const bool utf8 = database_->UsesUTF8();
+    std::unordered_map<std::string, std::string> wholeRelations;
+    std::unordered_map<std::string, std::size_t> cutNamesSeen;
     for (int i = 0; i < select_->FieldCount(); ++i) {
-        const TIBColumnInfo &column = select_->FieldInfo(i);
+        TIBColumnInfo column = select_->FieldInfo(i);
         TIBField::Metadata meta;
         if (!column.RelName.empty() && !column.SQLName.empty()) {
+            if (column.RelName.size() >= 31) {
+                auto whole = wholeRelations.find(column.RelName);
+                if (whole == wholeRelations.end())
+                    whole = wholeRelations.emplace(column.RelName, WholeRelationName(column.RelName)).first;
+                column.RelName = whole->second;
+            }
             auto it = metadata.find(column.RelName);
             if (it == metadata.end())
                 it = metadata.emplace(column.RelName, ReadMetadata(column.RelName)).first;
-            if (auto m = it->second.find(column.SQLName); m != it->second.end())
+            auto m = it->second.find(column.SQLName);
+            if (m == it->second.end() && column.SQLName.size() >= 31) {
+                // A cut column name: the columns of one relation come in their order, so the
+                // n-th cut name with this beginning is the n-th such column.
+                std::vector<std::string> candidates;
+                for (const auto &[name, ignored] : it->second)
+                    if (name.size() > column.SQLName.size() &&
+                        name.compare(0, column.SQLName.size(), column.SQLName) == 0)
+                        candidates.push_back(name);
+                std::sort(candidates.begin(), candidates.end(), [&](const std::string &a, const std::string &b) {
+                    return it->second.at(a).Position < it->second.at(b).Position;
+                });
+                std::size_t &seen = cutNamesSeen[column.RelName + '\0' + column.SQLName];
+                if (seen < candidates.size()) {
+                    const std::string &whole = candidates[seen++];
+                    if (column.Name == column.SQLName)
+                        column.Name = whole;
+                    column.SQLName = whole;
+                    m = it->second.find(whole);
+                }
+            }
+            if (m != it->second.end())
                 meta = m->second;
         } else {
             meta.Required = !column.Nullable;

@@ -333,27 +333,83 @@ void TIBDatabase::Open()
     ISC_STATUS_ARRAY status{};
     isc_db_handle handle = 0;
     if ((*client.attach_database)(status, static_cast<short>(databaseName_.size()), databaseName_.c_str(), &handle,
-                                  static_cast<short>(dpb_.size()), dpb_.data()))
-        RaiseInterBaseError(status);
+                                  static_cast<short>(dpb_.size()), dpb_.data())) {
+        try {
+            RaiseInterBaseError(status);
+        } catch (const EIBInterBaseError &e) {
+            if (e.IBErrorCode != isc_wrong_ods)
+                throw;
+            // Every Firebird major version opens only its own on-disk structure: the user
+            // must be told how to move the database, not just that it is refused.
+            throw EIBInterBaseError(e.SQLCode, e.IBErrorCode,
+                                    std::string(e.what()) +
+                                        "\r\nThe database was made by another version of Firebird. Back it up "
+                                        "with that version's gbak (gbak -b) and restore the backup with this "
+                                        "version's gbak (gbak -c).");
+        }
+    }
     handle_ = handle;
-    ReadDialect();
+    try {
+        ReadDatabaseInfo();
+        BindNewTypes();
+    } catch (...) {
+        ISC_STATUS_ARRAY ignored{};
+        (*client.detach_database)(ignored, &handle_);
+        handle_ = 0;
+        throw;
+    }
     if (dbSQLDialect_ < sqlDialect_)
         sqlDialect_ = dbSQLDialect_;
 }
 
-void TIBDatabase::ReadDialect()
+void TIBDatabase::ReadDatabaseInfo()
 {
     FbClient &client = FbClient::Instance();
     ISC_STATUS_ARRAY status{};
-    const char item = isc_info_db_sql_dialect;
+    const char items[] = {isc_info_db_sql_dialect, isc_info_ods_version, isc_info_end};
     char reply[512] = {};
-    if ((*client.database_info)(status, &handle_, 1, &item, sizeof reply, reply))
+    if ((*client.database_info)(status, &handle_, sizeof items, items, sizeof reply, reply))
         RaiseStatus(status);
     dbSQLDialect_ = 1;
-    if (reply[0] == isc_info_db_sql_dialect) {
-        const short length = static_cast<short>((*client.vax_integer)(reply + 1, 2));
-        if (length > 0 && length <= 4)
-            dbSQLDialect_ = static_cast<int>((*client.vax_integer)(reply + 3, length));
+    odsMajor_ = 0;
+    for (std::size_t at = 0; at + 3 <= sizeof reply && reply[at] != isc_info_end;) {
+        const char item = reply[at];
+        const short length = static_cast<short>((*client.vax_integer)(reply + at + 1, 2));
+        if (length < 0 || at + 3 + static_cast<std::size_t>(length) > sizeof reply)
+            break;
+        const int value = length > 0 && length <= 4 ? static_cast<int>((*client.vax_integer)(reply + at + 3, length))
+                                                    : 0;
+        if (item == isc_info_db_sql_dialect)
+            dbSQLDialect_ = value;
+        else if (item == isc_info_ods_version)
+            odsMajor_ = value;
+        else
+            break;
+        at += 3 + static_cast<std::size_t>(length);
+    }
+}
+
+// Firebird 4 added INT128 (and numerics of more than 18 digits), DECFLOAT and zoned times.
+// A client library older than the server cannot describe them, and no C type holds them
+// exactly: the connection asks for them as text, which the server writes and reads without
+// losing a digit or a zone, whatever the client library.
+void TIBDatabase::BindNewTypes()
+{
+    if (odsMajor_ < 13)
+        return;
+    static constexpr const char *binds[] = {
+        "SET BIND OF INT128 TO VARCHAR",
+        "SET BIND OF DECFLOAT TO VARCHAR",
+        "SET BIND OF TIME WITH TIME ZONE TO VARCHAR",
+        "SET BIND OF TIMESTAMP WITH TIME ZONE TO VARCHAR",
+    };
+    FbClient &client = FbClient::Instance();
+    for (const char *statement : binds) {
+        ISC_STATUS_ARRAY status{};
+        isc_tr_handle noTransaction = 0;
+        if ((*client.dsql_execute_immediate)(status, &handle_, &noTransaction, 0, statement,
+                                             static_cast<unsigned short>(std::max(dbSQLDialect_, 1)), nullptr))
+            RaiseStatus(status);
     }
 }
 
@@ -375,6 +431,7 @@ void TIBDatabase::Close()
     }
     handle_ = 0;
     dbSQLDialect_ = 1;
+    odsMajor_ = 0;
     if (commitError)
         std::rethrow_exception(commitError);
 }

@@ -71,6 +71,10 @@ public:
     int SQLDialect() const { return sqlDialect_; }
     void SetSQLDialect(int dialect);
     int DBSQLDialect() const { return dbSQLDialect_; }
+    // Major on-disk structure of the attached database: 12 for Firebird 3, 13 for 4 and 5.
+    int ODSMajor() const { return odsMajor_; }
+    // Longest name the server keeps, in characters: 31 before Firebird 4, 63 since.
+    int MaxNameLength() const { return odsMajor_ >= 13 ? 63 : 31; }
 
     bool Connected() const { return handle_ != 0; }
     void SetConnected(bool connected);
@@ -104,11 +108,13 @@ public:
 
 private:
     void CheckNotConnected() const;
-    void ReadDialect();
+    void ReadDatabaseInfo();
+    void BindNewTypes();
 
     std::string databaseName_;
     int sqlDialect_ = 3;
     int dbSQLDialect_ = 1;
+    int odsMajor_ = 0;
     isc_db_handle handle_ = 0;
     TIBTransaction *defaultTransaction_ = nullptr;
     std::vector<std::string> builtParams_;

@@ -30,6 +30,13 @@ std::size_t bufferSize(short type, short length)
     }
 }
 
+std::size_t describedLength(short length, std::size_t capacity)
+{
+    if (length <= 0)
+        return 0;
+    return std::min(static_cast<std::size_t>(length), capacity);
+}
+
 template <class T> T readAs(const char *p)
 {
     T v;
@@ -347,9 +354,11 @@ void TIBSQL::Prepare()
         for (int i = 0; i < out->da->sqld; ++i) {
             XSQLVAR &v = out->Var(i);
             TIBColumnInfo info;
-            info.Name.assign(v.aliasname, v.aliasname_length);
-            info.SQLName.assign(v.sqlname, v.sqlname_length);
-            info.RelName.assign(v.relname, v.relname_length);
+            // The descriptor's names hold 31 bytes: a longer name (Firebird 4 allows 63
+            // characters) comes cut, with a length that may still count the whole of it.
+            info.Name.assign(v.aliasname, describedLength(v.aliasname_length, sizeof v.aliasname));
+            info.SQLName.assign(v.sqlname, describedLength(v.sqlname_length, sizeof v.sqlname));
+            info.RelName.assign(v.relname, describedLength(v.relname_length, sizeof v.relname));
             if (info.Name.empty())
                 info.Name = info.SQLName;
             info.SQLType = static_cast<short>(v.sqltype & ~1);

@@ -60,6 +60,8 @@ enum class TFieldType : std::uint8_t {
     ftGuid,
     ftTimeStamp,
     ftFMTBcd,
+    ftTimeStampOffset, // a date and time with its time zone
+    ftTimeOffset,      // a time of day with its time zone
 };
 
 enum class TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };

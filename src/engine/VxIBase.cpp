@@ -279,10 +279,13 @@ TVxIDataType TVxImportBaseComponent::FieldTypeToDataType(TFieldType type)
     case TFieldType::ftBoolean: return TVxIDataType::itBoolean;
     case TFieldType::ftFloat:
     case TFieldType::ftCurrency:
-    case TFieldType::ftBCD: return TVxIDataType::itFloat;
+    case TFieldType::ftBCD:
+    case TFieldType::ftFMTBcd: return TVxIDataType::itFloat;
     case TFieldType::ftDate: return TVxIDataType::itDate;
-    case TFieldType::ftTime: return TVxIDataType::itTime;
-    case TFieldType::ftDateTime: return TVxIDataType::itDateTime;
+    case TFieldType::ftTime:
+    case TFieldType::ftTimeOffset: return TVxIDataType::itTime;
+    case TFieldType::ftDateTime:
+    case TFieldType::ftTimeStampOffset: return TVxIDataType::itDateTime;
     default: return TVxIDataType::itString;
     }
 }

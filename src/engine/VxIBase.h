@@ -186,6 +186,7 @@ public:
 
     // SQL text of script mode: a field name and a value as written in a statement.
     std::string FormatFieldName(const std::string &name) const;
+    std::string NumberLiteral(const Variant &value) const;
     std::string FormatLiteral(const Variant &value, const TField *field) const;
 
     // Masks of the date and time conversions.
@@ -276,6 +277,7 @@ private:
     static void ConvertForField(TFieldType type, const std::string &fieldName, bool isBlob, Variant &value,
                                 bool wasString, bool direct, bool blobEncoded, const TVxIDataFormats &formats,
                                 const TMasks *masks);
+    static std::string ZonedText(std::string_view text, bool timeOnly, const TMasks *masks, const TVxIDataFormats &df);
     static void TrimSourceText(Variant &value, TVxITrimSpaces trimSpaces);
     std::vector<std::string> ParameterNames();
     Variant Lookup(const std::vector<Variant> &args);

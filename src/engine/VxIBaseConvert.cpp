@@ -9,6 +9,7 @@
 #include "expr/VxIParsFunctions.h"
 #include "values/DateMask.h"
 #include "values/RegionalSettings.h"
+#include "values/ZonedTime.h"
 
 #include <algorithm>
 #include <cctype>
@@ -35,7 +36,7 @@ void TVxImportBaseComponent::TrimSourceText(Variant &value, TVxITrimSpaces trimS
 void TVxImportBaseComponent::ConvertForField(TField *field, Variant &value, bool wasString)
 {
     const TFieldType type = field->DataType();
-    const bool dated = isDateField(type) || type == TFieldType::ftTime;
+    const bool dated = isDateField(type) || type == TFieldType::ftTime || isZonedField(type);
     const bool blobEncoded = IsBLOBEncoded();
     ConvertForField(type, field->FieldName(), blobEncoded && field->IsBlob(), value, wasString, directEvaluation_,
                     blobEncoded, DataFormats, dated ? &CachedMasks() : nullptr);
@@ -105,10 +106,22 @@ void TVxImportBaseComponent::ConvertForField(TFieldType type, const std::string 
         if (!t.empty() && t.front() == df.DecimalSeparator)
             t.insert(0, "0");
         double number = 0;
-        if (!direct && readNumber(t, df.DecimalSeparator, number))
-            value = Variant(number);
-        else
+        std::string exact;
+        if (direct || !readNumber(t, df.DecimalSeparator, number))
             value = Variant(std::move(t));
+        else if (isExactNumberField(type) && TryDecimalText(t, df.DecimalSeparator, exact))
+            value = Variant::Decimal(number, std::move(exact));
+        else
+            value = Variant(number);
+    } else if (isZonedField(type)) {
+        if (!wasString)
+            return;
+        const std::string_view t = trimmed();
+        if (t.empty() || Text::SameText(t, fieldName)) {
+            value = Variant::Null();
+            return;
+        }
+        value = Variant(ZonedText(t, type == TFieldType::ftTimeOffset, masks, df));
     } else if (isDateField(type)) {
         if (!wasString)
             return;
@@ -130,6 +143,44 @@ void TVxImportBaseComponent::ConvertForField(TFieldType type, const std::string 
         }
         value = Variant::DateTime(ParseDateTimeByMask(t, masks->time, df.DateSeparator, df.TimeSeparator));
     }
+}
+
+// A date and time (or a time) with an optional zone after it: a region name, an offset or
+// ISO's "Z". The date and time are read by the data formats like any other; the text the
+// server gets names the zone as the source did, or none, so that the session's applies.
+std::string TVxImportBaseComponent::ZonedText(std::string_view text, bool timeOnly, const TMasks *masks,
+                                              const TVxIDataFormats &df)
+{
+    const TZonedText split = SplitZone(text);
+    std::string moment(split.moment);
+    // ISO 8601 writes a "T" between the date and the time.
+    if (const auto t = moment.find('T'); t != std::string::npos && t > 0 && t + 1 < moment.size() &&
+                                         std::isdigit(static_cast<unsigned char>(moment[t - 1])) &&
+                                         std::isdigit(static_cast<unsigned char>(moment[t + 1])))
+        moment[t] = ' ';
+    double dt = 0;
+    try {
+        if (masks)
+            dt = ParseDateTimeByMask(moment, timeOnly ? masks->time : masks->dateTime, df.DateSeparator,
+                                     df.TimeSeparator);
+    } catch (const EVariantError &) {
+        dt = 0; // not in the formats' layout: ISO's may still read it
+    }
+    if (dt == 0 && !TryIsoDateTime(moment, timeOnly, dt))
+        return std::string(text); // not a date the formats read: the server judges the text itself
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
+    DecodeTime(dt, h, mi, sec, ms);
+    char buffer[48];
+    if (timeOnly) {
+        std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d.%03d", h, mi, sec, ms);
+    } else {
+        DecodeDate(dt, y, mo, d);
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", y, mo, d, h, mi, sec, ms);
+    }
+    std::string result = buffer;
+    if (!split.zone.empty())
+        result += " " + std::string(split.zone);
+    return result;
 }
 
 // The masks follow the data formats; they are rebuilt only when those change.

@@ -43,6 +43,11 @@ inline bool isNumberField(TFieldType t)
            t == TFieldType::ftFMTBcd;
 }
 
+// Fields that keep every digit of a decimal text: scaled numerics and Firebird 4's exact types.
+inline bool isExactNumberField(TFieldType t) { return t == TFieldType::ftBCD || t == TFieldType::ftFMTBcd; }
+
+inline bool isZonedField(TFieldType t) { return t == TFieldType::ftTimeStampOffset || t == TFieldType::ftTimeOffset; }
+
 inline bool isDateField(TFieldType t)
 {
     return t == TFieldType::ftDate || t == TFieldType::ftDateTime || t == TFieldType::ftTimeStamp;
@@ -50,7 +55,7 @@ inline bool isDateField(TFieldType t)
 
 inline bool isNumericOrDateTime(TFieldType t)
 {
-    return isIntegerField(t) || isNumberField(t) || isDateField(t) || t == TFieldType::ftTime;
+    return isIntegerField(t) || isNumberField(t) || isDateField(t) || t == TFieldType::ftTime || isZonedField(t);
 }
 
 // An error passed on by the inner guard after OnErrorEvent has seen it: it ends the run

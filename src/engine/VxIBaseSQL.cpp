@@ -41,6 +41,23 @@ std::string TVxImportBaseComponent::FormatFieldName(const std::string &name) con
     return result;
 }
 
+// A number goes into the script as the digits it holds, never as the text it came as: a
+// value that is no number must not reach the script raw.
+std::string TVxImportBaseComponent::NumberLiteral(const Variant &value) const
+{
+    if (const std::string *decimal = value.DecimalText())
+        return *decimal;
+    if (value.IsOrdinal() || value.VarType() == TVarType::varBoolean)
+        return std::to_string(value.AsInt64());
+    if (!value.IsString())
+        return ShortestDecimalText(value.AsDouble());
+    std::string decimal;
+    const std::string &text = *value.StringPointer();
+    if (TryDecimalText(text, DataFormats.DecimalSeparator, decimal) || TryDecimalText(text, '.', decimal))
+        return decimal;
+    throw EDatabaseError(FormatMessage(DataSetTexts::SInvalidFloat, {text}));
+}
+
 std::string TVxImportBaseComponent::FormatLiteral(const Variant &value, const TField *field) const
 {
     if (value.IsNull())
@@ -54,10 +71,8 @@ std::string TVxImportBaseComponent::FormatLiteral(const Variant &value, const TF
         case TFieldType::ftFloat:
         case TFieldType::ftCurrency:
         case TFieldType::ftBCD:
-        case TFieldType::ftAutoInc:
-            if (const auto comma = text.find(','); comma != std::string::npos)
-                text[comma] = '.';
-            return text;
+        case TFieldType::ftFMTBcd:
+        case TFieldType::ftAutoInc: return NumberLiteral(value);
         default: break;
         }
     }

@@ -1,6 +1,10 @@
 #include "session/DestinationStatements.h"
 
+#include "dbaccess/IBErrors.h"
 #include "values/StringList.h"
+
+#include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -69,6 +73,54 @@ std::string GeneratorsStatement()
     return "SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE RDB$SYSTEM_FLAG IS NULL OR RDB$SYSTEM_FLAG = 0";
 }
 
+std::string IdentityStatement(const std::string &table)
+{
+    return "SELECT RDB$FIELD_NAME, RDB$IDENTITY_TYPE FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '" +
+           literal(table) + "' AND RDB$IDENTITY_TYPE IS NOT NULL";
+}
+
+bool TDestinationMetadata::IsIdentity(const std::string &field) const
+{
+    const std::string name = Text::Trim(field);
+    for (const auto *list : {&IdentityAlways, &IdentityByDefault})
+        for (const std::string &identity : *list)
+            if (identity == name)
+                return true;
+    return false;
+}
+
+std::vector<std::string> WrittenFields(const TDestinationMetadata &meta, const std::vector<std::string> &mapped,
+                                       bool inserts)
+{
+    auto isMapped = [&](const std::string &field) {
+        for (const std::string &m : mapped)
+            if (Text::SameText(Text::Trim(m), Text::Trim(field)))
+                return true;
+        return false;
+    };
+    std::vector<std::string> written;
+    for (const std::string &field : meta.Fields) {
+        if (!meta.IsIdentity(field)) {
+            written.push_back(field);
+            continue;
+        }
+        if (!isMapped(field))
+            continue; // the server fills it
+        const bool always = std::find(meta.IdentityAlways.begin(), meta.IdentityAlways.end(), Text::Trim(field)) !=
+                            meta.IdentityAlways.end();
+        if (!always) {
+            written.push_back(field);
+            continue;
+        }
+        // Its value still finds rows to update or delete; it is never written.
+        if (inserts)
+            throw std::runtime_error("The field " + Text::Trim(field) +
+                                     " is GENERATED ALWAYS AS IDENTITY: the server gives its values, and rows "
+                                     "cannot be added with a value mapped to it");
+    }
+    return written;
+}
+
 TDestinationMetadata LoadDestinationMetadata(const std::string &table, TIBQuery &fields, TIBQuery &primaryKey,
                                              TIBQuery &primaryKeyFields, TIBQuery &generators)
 {
@@ -89,6 +141,15 @@ TDestinationMetadata LoadDestinationMetadata(const std::string &table, TIBQuery 
         generators.Open();
     }
     m.Generators = columnValues(generators, "RDB$GENERATOR_NAME");
+    try {
+        TIBSQL identity(primaryKey.Database(), primaryKey.Transaction());
+        identity.SetSQLText(IdentityStatement(t));
+        for (identity.ExecQuery(); !identity.Eof(); identity.Next())
+            (identity.FieldAsInteger(1) == 0 ? m.IdentityAlways : m.IdentityByDefault)
+                .push_back(Text::Trim(identity.FieldAsString(0)));
+    } catch (const EIBInterBaseError &) {
+        // servers before Firebird 3 have no identity columns
+    }
     return m;
 }
 

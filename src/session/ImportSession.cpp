@@ -137,7 +137,18 @@ void TImportSession::PrepareDestination()
     const TDestinationMetadata meta = LoadDestinationMetadata(table, fields_, primaryKey_, primaryKeyFields_,
                                                               generators_);
     const int quoting = request_.QuoteNames ? database_.SQLDialect() : 1;
-    GenerateUpdateStatements(table, meta.KeyFields, meta.Fields, quoting, update_);
+    std::vector<std::string> mapped;
+    for (int i = 0; i < source.Mappings.Count(); ++i)
+        if (!Text::Trim(source.Mappings.ValueFromIndex(i)).empty())
+            mapped.push_back(source.Mappings.Names(i));
+    const bool inserts = source.Mode != TImportMode::imUpdate && source.Mode != TImportMode::imDelete;
+    std::vector<std::string> written;
+    try {
+        written = WrittenFields(meta, mapped, inserts);
+    } catch (const std::runtime_error &e) {
+        throw EImportRequestError(e.what());
+    }
+    GenerateUpdateStatements(table, meta.KeyFields, written, quoting, update_);
     if (!request_.Generator.empty()) {
         destination_.GeneratorField.Generator = Text::Trim(request_.Generator);
         destination_.GeneratorField.Field = Text::Trim(request_.GeneratorField);

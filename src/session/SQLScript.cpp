@@ -139,7 +139,14 @@ void ApplyFirebirdSQLOptions(TVxImportBaseComponent &component, int sqlDialect)
     component.SQLOptions.FieldNameOptions.SQLQuoteOpen = quote;
     component.SQLOptions.FieldNameOptions.SQLQuoteClose = quote;
     component.OnBeforeFieldUpdate = [](TVxImportBaseComponent *, TField *field, Variant &value, bool &) {
-        const TFieldType type = field->DataType();
+        TFieldType type = field->DataType();
+        if (type == TFieldType::ftTimeStampOffset || type == TFieldType::ftTimeOffset) {
+            // A zoned value read from text is ready, zone and all; a date of the source's
+            // own takes the session's zone.
+            if (value.IsString())
+                return;
+            type = type == TFieldType::ftTimeOffset ? TFieldType::ftTime : TFieldType::ftDateTime;
+        }
         if (!isDateTimeField(type) || value.IsNullOrEmpty())
             return;
         double dt = 0;

@@ -146,3 +146,76 @@ bool TryStrToInt64(std::string_view text, std::int64_t &value)
     value = result;
     return true;
 }
+
+bool TryDecimalText(std::string_view text, char decimalSeparator, std::string &decimal)
+{
+    std::string_view t = Trim(text);
+    std::string sign;
+    if (!t.empty() && (t.front() == '+' || t.front() == '-')) {
+        if (t.front() == '-')
+            sign = "-";
+        t.remove_prefix(1);
+    }
+    std::string whole, fraction;
+    bool point = false;
+    std::size_t i = 0;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c >= '0' && c <= '9')
+            (point ? fraction : whole) += c;
+        else if (c == decimalSeparator && !point)
+            point = true;
+        else
+            break;
+    }
+    if (whole.empty() && fraction.empty())
+        return false;
+    long exponent = 0;
+    bool hasExponent = false;
+    if (i < t.size()) {
+        if (t[i] != 'e' && t[i] != 'E')
+            return false;
+        std::string_view e = t.substr(i + 1);
+        if (!e.empty() && e.front() == '+')
+            e.remove_prefix(1);
+        const auto [end, error] = std::from_chars(e.data(), e.data() + e.size(), exponent);
+        if (e.empty() || error != std::errc() || end != e.data() + e.size() || exponent > 99999 || exponent < -99999)
+            return false;
+        hasExponent = true;
+    }
+    // An exponent of a sensible size moves the point, so that the text is plain digits any
+    // reader takes; a huge one (a DECFLOAT's) stays as it is.
+    if (hasExponent && exponent >= -64 && exponent <= 64) {
+        if (exponent > 0) {
+            const auto moved = std::min<std::size_t>(static_cast<std::size_t>(exponent), fraction.size());
+            whole += fraction.substr(0, moved);
+            fraction.erase(0, moved);
+            whole.append(static_cast<std::size_t>(exponent) - moved, '0');
+        } else if (exponent < 0) {
+            const auto moved = std::min<std::size_t>(static_cast<std::size_t>(-exponent), whole.size());
+            fraction.insert(0, whole.substr(whole.size() - moved));
+            whole.erase(whole.size() - moved);
+            fraction.insert(0, static_cast<std::size_t>(-exponent) - moved, '0');
+        }
+        hasExponent = false;
+    }
+    const std::size_t firstDigit = whole.find_first_not_of('0');
+    whole = firstDigit == std::string::npos ? "0" : whole.substr(firstDigit);
+    decimal = sign + whole;
+    if (!fraction.empty())
+        decimal += "." + fraction;
+    if (hasExponent)
+        decimal += "E" + std::to_string(exponent);
+    return true;
+}
+
+std::string ShortestDecimalText(double value)
+{
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string decimal;
+    if (error != std::errc() ||
+        !TryDecimalText(std::string_view(buffer, static_cast<std::size_t>(end - buffer)), '.', decimal))
+        return std::string(buffer, error == std::errc() ? static_cast<std::size_t>(end - buffer) : 0);
+    return decimal;
+}

@@ -43,6 +43,13 @@ Variant Variant::Smallint(std::int16_t value) noexcept
     return v;
 }
 
+Variant Variant::Decimal(double value, std::string text) noexcept
+{
+    Variant v(value);
+    v.s_ = std::move(text);
+    return v;
+}
+
 Variant Variant::DateTime(double value) noexcept
 {
     Variant v(value);

@@ -49,6 +49,10 @@ public:
     static Variant Smallint(std::int16_t value) noexcept;
     static Variant DateTime(double value) noexcept;
     static Variant WideString(std::string text) noexcept;
+    // A number read from a decimal text, which travels with it for as long as nothing
+    // computes with the value: an exact number field takes the text, not what a double
+    // kept of it. Everything else sees a double.
+    static Variant Decimal(double value, std::string text) noexcept;
     static Variant Array(std::vector<Variant> items);
 
     // Arrays are deep-copied, so changing the items of one copy never shows in another.
@@ -81,6 +85,12 @@ public:
     bool IsString() const noexcept { return type_ == TVarType::varString || type_ == TVarType::varWideString; }
     // The text of a string value without copying it; nullptr for other kinds.
     const std::string *StringPointer() const noexcept { return IsString() ? &s_ : nullptr; }
+    // The decimal text of a Decimal ("-12.50", "1E+40": digits, one point, an exponent),
+    // nullptr for every other value.
+    const std::string *DecimalText() const noexcept
+    {
+        return type_ == TVarType::varDouble && !s_.empty() ? &s_ : nullptr;
+    }
     bool IsBoolean() const noexcept { return type_ == TVarType::varBoolean; }
     bool IsOrdinal() const noexcept; // the integer kinds
     bool IsFloat() const noexcept { return type_ == TVarType::varDouble; }
@@ -190,6 +200,14 @@ std::string FloatToStr(double value);
 bool TryStrToFloat(std::string_view text, double &value, const TFormatSettings &fs);
 bool TryStrToFloat(std::string_view text, double &value);
 bool TryStrToInt64(std::string_view text, std::int64_t &value);
+// A number written with the given decimal separator (an exponent allowed, blanks around it,
+// nothing else) as plain decimal text: "-", digits, "." and digits, with the point moved by
+// any exponent up to 64 and a larger exponent kept ("1E+5000" stays "1E5000"). Exact: no
+// digit goes through a double.
+bool TryDecimalText(std::string_view text, char decimalSeparator, std::string &decimal);
+// The shortest decimal text that reads back as the double: the digits a person wrote
+// where the double came from a written number.
+std::string ShortestDecimalText(double value);
 
 // Dates are days since 1899-12-30; times the fraction of a day.
 bool TryEncodeDate(int year, int month, int day, double &date);
