@@ -81,8 +81,9 @@ TEST(XMLSource, ValueLookup)
     for (const Case &c : cases) {
         std::string value;
         EXPECT_EQ(FindXMLValue(c.name, c.text, value), c.found) << c.what;
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(value, c.value) << c.what;
+        }
     }
     EXPECT_EQ(XMLValue("ZIP", "<NAME>x</NAME>"), "ZIP");
 }

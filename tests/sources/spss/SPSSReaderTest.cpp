@@ -22,7 +22,7 @@ std::string dateTimeText(const Variant &value)
     int year = 0, month = 0, day = 0;
     DecodeDate(dt, year, month, day);
     const long seconds = std::lround((dt - std::floor(dt)) * 86400.0);
-    char text[32];
+    char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02ld:%02ld:%02ld", year, month, day, seconds / 3600,
                   seconds / 60 % 60, seconds % 60);
     return text;

@@ -1,0 +1,120 @@
+#include "Files.h"
+#include "FirebirdTestSupport.h"
+#include "RunImport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A semicolon-separated file loaded by position into a table, directly or through a script
+// that isql runs.
+class ExactValuesTest : public ::testing::Test {
+protected:
+    std::string spec(const std::string &table, int fields, const std::string &csv, const std::string &extra = {})
+    {
+        dir.Write("in.csv", csv);
+        std::string text = "[Common]\r\nTableType=Text\r\nTableName=" + table +
+                           "\r\nSourceFileName=" + dir.File("in.csv") + "\r\n" + extra + "[Mappings]\r\n";
+        for (int i = 0; i < fields; ++i)
+            text += "Map" + std::to_string(i) + "=" + names[static_cast<std::size_t>(i)] + "=Field" +
+                    std::to_string(i + 1) + "\r\n";
+        text += "[Text]\r\nFieldDelimiter=3B\r\nTextQualifier=22\r\nRecordSeparator=0A\r\nRowFirst=1\r\n";
+        return dir.Write("spec.vxi", text);
+    }
+
+    RunResult run(const std::string &db, const std::string &arguments)
+    {
+        return runImport("--database " + db + " --user SYSDBA --charset UTF8 --quiet " + arguments);
+    }
+
+    TempDir dir;
+    std::vector<std::string> names;
+};
+
+// Every digit of a decimal text reaches an exact numeric column as Firebird's own cast of the
+// same literal stores it: rounded from the digits, never from a double's approximation.
+TEST_F(ExactValuesTest, ExactNumericsAreStoredAsFirebirdCastsTheirText)
+{
+    const std::string columns = "ID INTEGER, A NUMERIC(10,2), B NUMERIC(18,4), C DECIMAL(18,0), D BIGINT";
+    const std::vector<std::vector<std::string>> cases = {
+        // ID, A, B, C, D
+        {"1", "1.005", "12345678901234.5678", "999999999999999999", "9223372036854775807"},
+        {"2", "-1.005", "-99999999999999.9999", "-999999999999999999", "-9223372036854775808"},
+        {"3", "0.125", "0.00005", "12", "0"},
+        {"4", "2.675", "1.5E-3", "1000", "42"},
+        {"5", "99999999.99", "-0.00004", "-7", "-1"},
+    };
+    std::string csv;
+    std::vector<std::string> reference = {"CREATE TABLE REF (" + columns + ")"};
+    for (const auto &c : cases) {
+        csv += c[0] + ";" + c[1] + ";" + c[2] + ";" + c[3] + ";" + c[4] + "\n";
+        reference.push_back("INSERT INTO REF VALUES (" + c[0] + ", CAST('" + c[1] + "' AS NUMERIC(10,2)), CAST('" +
+                            c[2] + "' AS NUMERIC(18,4)), CAST('" + c[3] + "' AS DECIMAL(18,0)), " + c[4] + ")");
+    }
+    names = {"ID", "A", "B", "C", "D"};
+    const std::string direct = dir.File("direct.fdb"), scripted = dir.File("scripted.fdb");
+    for (const std::string &db : {direct, scripted}) {
+        CreateDatabase(db, {"CREATE TABLE N (" + columns + ")"});
+        ExecuteStatements(db, reference);
+    }
+    const std::string specFile = spec("N", 5, csv);
+
+    RunResult r = run(direct, "--spec " + specFile);
+    ASSERT_EQ(r.status, 0) << r.out;
+    r = run(scripted, "--spec " + specFile + " --script " + dir.File("out.sql"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    r = runCommand("isql-fb -q -bail -i " + dir.File("out.sql"));
+    ASSERT_EQ(r.status, 0) << r.out;
+
+    const std::string select = "select ID || '|' || A || '|' || B || '|' || C || '|' || D from ";
+    const std::vector<std::string> expected = QueryColumn(direct, select + "REF order by ID");
+    ASSERT_EQ(expected.size(), cases.size());
+    EXPECT_EQ(expected[0], "1|1.01|12345678901234.5678|999999999999999999|9223372036854775807");
+    EXPECT_EQ(QueryColumn(direct, select + "N order by ID"), expected);
+    EXPECT_EQ(QueryColumn(scripted, select + "N order by ID"), expected);
+}
+
+// Text that is no number fails its row for every exact column, directly and in a script,
+// where it must never arrive as it stands.
+TEST_F(ExactValuesTest, TextThatIsNoNumberFailsItsRow)
+{
+    names = {"ID", "A"};
+    const std::string db = dir.File("n.fdb");
+    CreateDatabase(db, {"CREATE TABLE N (ID INTEGER, A NUMERIC(18,4))", "CREATE TABLE X (ID INTEGER)",
+                        "INSERT INTO X VALUES (1)"});
+    const std::string specFile = spec("N", 2, "1;2); DELETE FROM X; --\n2;12.5\n3;1.2.3\n");
+
+    RunResult r = run(db, "--spec " + specFile + " --errors " + dir.File("errors.txt"));
+    EXPECT_EQ(r.status, 4) << r.out;
+    EXPECT_EQ(QueryColumn(db, "select ID || '|' || A from N"), std::vector<std::string>{"2|12.5000"});
+
+    r = run(db, "--spec " + specFile + " --script " + dir.File("out.sql"));
+    EXPECT_EQ(r.status, 4) << r.out;
+    const std::string script = ReadFile(dir.File("out.sql"));
+    EXPECT_EQ(script.find("DELETE"), std::string::npos) << script;
+    EXPECT_NE(script.find("12.5)"), std::string::npos) << script;
+}
+
+// An identity column the file gives no value is left to the server; one given a value takes it.
+TEST_F(ExactValuesTest, IdentityColumnsAreFilledByTheServerUnlessMapped)
+{
+    const std::string db = dir.File("idd.fdb");
+    CreateDatabase(db, {"CREATE TABLE IDD (ID INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, "
+                        "NAME VARCHAR(20) NOT NULL)"});
+    names = {"NAME"};
+    RunResult r = run(db, "--spec " + spec("IDD", 1, "Ann\nBob\n"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(QueryColumn(db, "select ID || '|' || NAME from IDD order by ID"),
+              (std::vector<std::string>{"1|Ann", "2|Bob"}));
+
+    names = {"ID", "NAME"};
+    r = run(db, "--spec " + spec("IDD", 2, "10;Cid\n11;Dan\n"));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(QueryColumn(db, "select ID || '|' || NAME from IDD order by ID"),
+              (std::vector<std::string>{"1|Ann", "2|Bob", "10|Cid", "11|Dan"}));
+}
+
+} // namespace
