@@ -30,11 +30,13 @@ std::size_t bufferSize(short type, short length)
     }
 }
 
+// A name's length in a descriptor field of `capacity` bytes, the last of which is room for
+// a terminating zero, not for the name.
 std::size_t describedLength(short length, std::size_t capacity)
 {
     if (length <= 0)
         return 0;
-    return std::min(static_cast<std::size_t>(length), capacity);
+    return std::min(static_cast<std::size_t>(length), capacity - 1);
 }
 
 template <class T> T readAs(const char *p)

@@ -158,16 +158,20 @@ std::string TVxImportBaseComponent::ZonedText(std::string_view text, bool timeOn
                                          std::isdigit(static_cast<unsigned char>(moment[t - 1])) &&
                                          std::isdigit(static_cast<unsigned char>(moment[t + 1])))
         moment[t] = ' ';
+    // Zones are mostly written by programs, in ISO's layout; anything else is read by the
+    // data formats like an unzoned date.
     double dt = 0;
-    try {
-        if (masks)
-            dt = ParseDateTimeByMask(moment, timeOnly ? masks->time : masks->dateTime, df.DateSeparator,
-                                     df.TimeSeparator);
-    } catch (const EVariantError &) {
-        dt = 0; // not in the formats' layout: ISO's may still read it
+    if (!TryIsoDateTime(moment, timeOnly, dt)) {
+        try {
+            if (masks)
+                dt = ParseDateTimeByMask(moment, timeOnly ? masks->time : masks->dateTime, df.DateSeparator,
+                                         df.TimeSeparator);
+        } catch (const EVariantError &) {
+            dt = 0;
+        }
+        if (dt == 0)
+            return std::string(text); // not a date the formats read: the server judges the text itself
     }
-    if (dt == 0 && !TryIsoDateTime(moment, timeOnly, dt))
-        return std::string(text); // not a date the formats read: the server judges the text itself
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
     DecodeTime(dt, h, mi, sec, ms);
     char buffer[48];

@@ -71,8 +71,12 @@ std::string TVxImportBaseComponent::FormatLiteral(const Variant &value, const TF
         case TFieldType::ftFloat:
         case TFieldType::ftCurrency:
         case TFieldType::ftBCD:
-        case TFieldType::ftFMTBcd:
         case TFieldType::ftAutoInc: return NumberLiteral(value);
+        case TFieldType::ftFMTBcd:
+            // As a string the server reads every digit of it, an exponent past a double's
+            // range and DECFLOAT's negative zero too; a bare literal would be a DOUBLE.
+            text = NumberLiteral(value);
+            break;
         default: break;
         }
     }
