@@ -267,7 +267,9 @@ void TMainFerrovaneForm::OpenTable()
     try {
         IBQuery2.Open();
     } catch (...) {
+        // The count of the table shown before must not stand beside a table that failed.
         SetImportEnabled(false);
+        ui->lblRecordCount->clear();
         throw;
     }
     SetImportEnabled(true);

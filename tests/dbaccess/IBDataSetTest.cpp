@@ -66,10 +66,12 @@ TEST_F(DataSetTest, FieldsFollowTheServerMetadata)
         bool required, readOnly;
         int size;
     };
+    // Firebird 4 multiplies a BIGINT into an INT128.
+    const TFieldType doubled = database.ODSMajor() >= 13 ? TFieldType::ftFMTBcd : TFieldType::ftLargeint;
     const std::vector<Expect> expected = {
-        {"ID", TFieldType::ftLargeint, true, false, 0},      {"CODE", TFieldType::ftFixedChar, true, false, 4},
-        {"AMOUNT", TFieldType::ftBCD, false, false, 2},      {"CREATED", TFieldType::ftDate, false, false, 0},
-        {"DOUBLED", TFieldType::ftLargeint, false, true, 0}, {"NOTE", TFieldType::ftMemo, false, false, 0},
+        {"ID", TFieldType::ftLargeint, true, false, 0}, {"CODE", TFieldType::ftFixedChar, true, false, 4},
+        {"AMOUNT", TFieldType::ftBCD, false, false, 2}, {"CREATED", TFieldType::ftDate, false, false, 0},
+        {"DOUBLED", doubled, false, true, 0},           {"NOTE", TFieldType::ftMemo, false, false, 0},
     };
     ASSERT_EQ(query.FieldCount(), static_cast<int>(expected.size()));
     for (const auto &e : expected) {
