@@ -100,9 +100,9 @@ remove_tree() {
   local dir="$1" m p
   [ -e "$dir" ] || return 0
   m="$(mounts_under "$dir")"
-  [ -z "$m" ] || die "not removing $dir: mounted in it: $(echo $m)"
+  [ -z "$m" ] || die "not removing $dir: mounted in it: ${m//$'\n'/ }"
   p="$(processes_in "$dir")"
-  [ -z "$p" ] || die "not removing $dir: processes run in it: $(echo $p)"
+  [ -z "$p" ] || die "not removing $dir: processes run in it: ${p//$'\n'/ }"
   rm -rf --one-file-system "$dir"
 }
 
@@ -120,7 +120,8 @@ make_tree() {
   local release="$1" dir packages want mirror log
   dir="$(realpath -m "$2")"
   packages="$(firebird_packages "$release")"
-  want="release=$release packages=$packages"
+  # The stamp names what make put in the tree: a tree made by an older make is finished anew.
+  want="release=$release packages=$packages layout=2"
   [ "$(cat "$dir/$stamp_name" 2>/dev/null)" = "$want" ] && return 0
 
   [ "$(id -u)" -eq 0 ] || die "making a Debian tree needs root (debootstrap, chroot)"
@@ -139,13 +140,16 @@ make_tree() {
       tail -n 20 "$log" >&2
       die "debootstrap of $release failed (whole log: $log)"
     fi
-    # Packages installed in the tree must not start their services: the tests start
-    # servers of their own, on ports of their own.
-    printf '#!/bin/sh\n# No service starts in this tree.\nexit 101\n' >"$dir/usr/sbin/policy-rc.d"
-    chmod 755 "$dir/usr/sbin/policy-rc.d"
     touch "$dir/$base_name"
   fi
   rm -f "$dir/$stamp_name"
+  # Packages installed in the tree must not start their services: the tests start
+  # servers of their own, on ports of their own.
+  printf '#!/bin/sh\n# No service starts in this tree.\nexit 101\n' >"$dir/usr/sbin/policy-rc.d"
+  chmod 755 "$dir/usr/sbin/policy-rc.d"
+  # debootstrap writes no hosts file, and the Firebird server looks up the loopback
+  # address by its name before it listens.
+  [ -s "$dir/etc/hosts" ] || printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$dir/etc/hosts"
   echo "debian-tree.sh: installing $packages in the $release tree ..." >&2
   # shellcheck disable=SC2086
   "$self" run "$dir" --locked -- sh -c "dpkg --configure -a && apt-get update -qq &&
