@@ -6,7 +6,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test test-asan fuzz fuzz-build run demo example bench bench-large screenshots format format-check clean
+.PHONY: all deps configure build test test-trees test-asan fuzz fuzz-build run demo example bench bench-large screenshots format format-check clean
 
 all: build
 
@@ -20,9 +20,19 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The suite, the layout check, and every fuzz target for a short while so they keep working.
-test: build format-check fuzz-build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+test: build format-check fuzz-build test-trees
+	cd $(BUILD_DIR) && FERROVANE_TREES=$(TREES_DIR) ctest --output-on-failure -j $(JOBS)
 	bash fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SMOKE_SECONDS)
+
+# The TCP tests reach a server of the Firebird version this system lacks (4 on Debian 12, 3
+# on Debian 13) in a Debian tree of the release that has it, kept here between runs and made
+# again when missing (scripts/debian-tree.sh: debootstrap, root). Without it those tests are
+# skipped, saying why, and fail under CI=true.
+TREES_DIR ?= $(abspath $(BUILD_DIR))/trees
+
+test-trees: deps
+	@bash scripts/debian-tree.sh test-trees $(TREES_DIR) || \
+	  echo "make: no Debian tree in $(TREES_DIR); the tests of the other Firebird version will say so"
 
 # The fuzz targets (fuzz/README.md), built with clang in build-fuzz: make fuzz runs each
 # for FUZZ_SECONDS, growing its corpus there; make fuzz FUZZ_TARGETS="dbase text" some.
@@ -42,10 +52,10 @@ fuzz: fuzz-build
 # The whole suite again with AddressSanitizer and UBSan, in build-asan (the "asan" preset).
 # A Debug build: it compiles in far less time than an optimised one, and nothing is inlined
 # away from the reports' stacks. The sanitizer options come with the build folder's ctest.
-test-asan: deps
+test-asan: deps test-trees
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
-	ctest --preset asan -j $(JOBS)
+	FERROVANE_TREES=$(TREES_DIR) ctest --preset asan -j $(JOBS)
 
 demo: deps
 	bash scripts/make-demo-db.sh demo/demo.fdb
