@@ -28,7 +28,7 @@ packages=(
   mdbtools-dev unixodbc-dev odbcinst libsqliteodbc
   # clang-format is 14 on Debian 12, the version .clang-format was laid out with; with
   # another version make format-check says it skips the check.
-  time locales clang-format
+  time locales clang-format python3
   clang libclang-rt-dev
   debootstrap
 )
