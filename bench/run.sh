@@ -77,21 +77,58 @@ stop_server() {
   wait "$server_pid" 2>/dev/null || true
   server_pid=""
 }
+# The installed Firebird: its home folder (the highest version under the multiarch library
+# folders), its security database, and the server program itself: Debian 13's
+# /usr/sbin/firebird is a wrapper that sets FIREBIRD to the home, over our configuration.
+find_firebird() {
+  local h
+  fb_home="" fb_version=""
+  for h in /usr/lib/*/firebird/*/; do
+    h="${h%/}"
+    [ -e "$h/firebird.conf" ] && [ -d "$h/plugins" ] || continue
+    if [ -z "$fb_version" ] || [ "$(printf '%s\n%s\n' "$fb_version" "${h##*/}" | sort -V | tail -1)" = "${h##*/}" ]; then
+      fb_home="$h" fb_version="${h##*/}"
+    fi
+  done
+  [ -n "$fb_home" ] || die "no Firebird home folder under /usr/lib/*/firebird: run make deps first"
+  fb_security="$(ls /var/lib/firebird/"$fb_version"/system/security*.fdb 2>/dev/null | head -1)"
+  [ -n "$fb_security" ] || die "no security database under /var/lib/firebird/$fb_version/system"
+  fb_server=/usr/sbin/firebird fb_isql=isql-fb
+  if [ -x "/usr/lib/firebird/$fb_version/bin/firebird" ]; then
+    fb_server="/usr/lib/firebird/$fb_version/bin/firebird" fb_isql="/usr/lib/firebird/$fb_version/bin/isql-fb"
+  fi
+  [ -x "$fb_server" ] || die "$fb_server is missing: run make deps first"
+}
+
 start_server() {
-  local home=/usr/lib/x86_64-linux-gnu/firebird/3.0 srv="$WORK/server" i
-  [ -x /usr/sbin/firebird ] || die "/usr/sbin/firebird is missing: run make deps first"
+  local srv="$WORK/server" i name security
+  find_firebird
   rm -rf "$srv"
   mkdir -p "$srv/lock"
-  for i in plugins intl lib UDF firebird.msg plugins.conf; do ln -s "$home/$i" "$srv/$i"; done
+  security="$srv/$(basename "$fb_security")"
+  for i in "$fb_home"/*; do
+    name="${i##*/}"
+    case "$name" in
+      firebird.conf | databases.conf | service-port.conf | security*.fdb | fb_guard) ;;
+      # Firebird 4 refuses a plugin whose real path is not the one it was loaded by: the
+      # folders are our own, of hard links (copies across file systems).
+      *) if [ -d "$i" ] && [ ! -L "$i" ]; then
+           cp -al "$i" "$srv/$name" 2>/dev/null || { rm -rf "${srv:?}/$name"; cp -a "$i" "$srv/$name"; }
+         else
+           ln -s "$i" "$srv/$name"
+         fi ;;
+    esac
+  done
   server_port=$("$PYTHON" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  { cat "$home/firebird.conf"
-    printf '\nRemoteServicePort = %s\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = %s/security3.fdb\n' \
-      "$server_port" "$srv"; } >"$srv/firebird.conf"
-  echo "security.db = $srv/security3.fdb" >"$srv/databases.conf"
-  cp /var/lib/firebird/3.0/system/security3.fdb "$srv/"
+  # Ours are the only settings of these names: versions differ in which of two they take.
+  { printf 'RemoteServicePort = %s\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = %s\n' "$server_port" "$security"
+    grep -Ev '^[[:space:]]*(RemoteServicePort|RemoteBindAddress|SecurityDatabase)' "$fb_home/firebird.conf"; } >"$srv/firebird.conf"
+  echo "RemoteServicePort = $server_port" >"$srv/service-port.conf"
+  echo "security.db = $security" >"$srv/databases.conf"
+  cp "$fb_security" "$security"
   echo "create or alter user SYSDBA password '$server_password'; commit;" |
-    FIREBIRD="$srv" FIREBIRD_LOCK="$srv/lock" isql-fb -q -user SYSDBA "$srv/security3.fdb" >/dev/null
-  FIREBIRD="$srv" FIREBIRD_LOCK="$srv/lock" /usr/sbin/firebird </dev/null >"$srv/server.log" 2>&1 &
+    FIREBIRD="$srv" FIREBIRD_LOCK="$srv/lock" "$fb_isql" -q -user SYSDBA "$security" >/dev/null
+  FIREBIRD="$srv" FIREBIRD_LOCK="$srv/lock" "$fb_server" </dev/null >"$srv/server.log" 2>&1 &
   server_pid=$!
   trap stop_server EXIT
   for i in $(seq 100); do
@@ -228,7 +265,7 @@ run_cases() { # size remote cases...
       file="$dir/run.fdb"
       [ "$remote" = 0 ] || file="$dir/tcp-$c-$rep.fdb"
       db="$file"
-      [ "$remote" = 0 ] || db="localhost/$server_port:$file"
+      [ "$remote" = 0 ] || db="127.0.0.1/$server_port:$file"
       rm -f "$dir/out.sql"
       cp "$start" "$file"
       # Everything flushed, not only the copy: a previous case's (or the generator's) dirty
