@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 TCommandLine::TCommandLine(const std::vector<Option> &known, int argc, const char *const *argv)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // A destination table CLIENTS(ID, NAME) with rows 1=a and 2=b, written through the
