@@ -6,7 +6,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test test-trees test-asan fuzz fuzz-build run demo example bench bench-large screenshots format format-check clean
+.PHONY: all deps configure build test test-trees test-debian13 test-asan fuzz fuzz-build run demo example bench bench-large screenshots format format-check clean
 
 all: build
 
@@ -56,6 +56,19 @@ test-asan: deps test-trees
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	FERROVANE_TREES=$(TREES_DIR) ctest --preset asan -j $(JOBS)
+
+# The whole suite as make test runs it on Debian 13 (GCC 14, Qt 6.8, Firebird 4), in the
+# Debian 13 tree of TREES_DIR with the build dependencies installed in it by install-deps.sh.
+# This folder is mounted there as /src, read-write, and built into build-debian13 and
+# build-fuzz-debian13, so build/ is left alone; the Firebird 3 server of its TCP tests comes
+# from a Debian 12 tree made inside, in build-debian13/trees.
+DEBIAN13_TREE ?= $(TREES_DIR)/trixie
+
+test-debian13: deps
+	bash scripts/debian-tree.sh make trixie $(DEBIAN13_TREE)
+	bash scripts/debian-tree.sh run $(DEBIAN13_TREE) --bind $(CURDIR):/src -- bash -c \
+	  'cd /src && bash scripts/install-deps.sh && make test BUILD_DIR=build-debian13 \
+	   FUZZ_DIR=build-fuzz-debian13 JOBS=$(JOBS) FUZZ_SMOKE_SECONDS=$(FUZZ_SMOKE_SECONDS)'
 
 demo: deps
 	bash scripts/make-demo-db.sh demo/demo.fdb
