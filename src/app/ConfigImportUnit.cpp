@@ -12,6 +12,7 @@
 #include <QShowEvent>
 #include <QUrl>
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -113,6 +114,10 @@ void TConfigImportForm::SetWizardDefaults()
     f.UseRegionalSettings = false;
     w.SpecificationDir = "specifications/";
     w.OnAfterRecordEvent = nullptr;
+    w.OnClose = [this](TVxIWizardDlg *, TModalResult &result) {
+        if (result == TModalResult::mrOk)
+            WriteMappedIdentities();
+    };
     w.OnAfterExecute = [this](TVxImportBaseComponent *) {
         // Nothing was imported yet in this window: whatever the script holds is no script.
         if (ScriptMode() && VxIWizardDlg1.Statistic.TotalCount == 0)
@@ -275,6 +280,30 @@ void TConfigImportForm::btnUpdateSQLClick()
         return;
     }
     ui_->btnImport->setEnabled(true);
+}
+
+// The statements were made before the wizard knew its mappings: an identity column the
+// file now gives values to joins the columns written, and a GENERATED ALWAYS one, which
+// cannot take them, stops the run before it starts.
+void TConfigImportForm::WriteMappedIdentities()
+{
+    if (metadata_.IdentityAlways.empty() && metadata_.IdentityByDefault.empty())
+        return;
+    const TVxIWizardDlg &w = VxIWizardDlg1;
+    std::vector<std::string> mapped;
+    for (int i = 0; i < w.Mappings.Count(); ++i)
+        if (!Text::Trim(w.Mappings.ValueFromIndex(i)).empty())
+            mapped.push_back(w.Mappings.Names(i));
+    const std::vector<std::string> selected = selectedTexts(*ui_->lbFieldsToUpdate);
+    TDestinationMetadata chosen = metadata_;
+    chosen.Fields.clear();
+    for (const std::string &field : metadata_.Fields)
+        if (metadata_.IsIdentity(field) || std::find(selected.begin(), selected.end(), field) != selected.end())
+            chosen.Fields.push_back(field);
+    const bool inserts = w.Mode != TImportMode::imUpdate && w.Mode != TImportMode::imDelete;
+    const int quoting = ui_->ckbQuote->isChecked() ? main_.IBDatabase1.SQLDialect() : 1;
+    GenerateUpdateStatements(toStd(main_.TableName()), selectedTexts(*ui_->lbPrimaryKeys),
+                             WrittenFields(chosen, mapped, inserts), quoting, main_.IBUpdateSQL2);
 }
 
 bool TConfigImportForm::ValidateGenerator()

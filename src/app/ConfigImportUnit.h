@@ -66,6 +66,7 @@ private:
     void PrepareScript();
     void PrepareImport();
     void SetGeneratorSetting();
+    void WriteMappedIdentities();
     std::string SelectedKeys() const;
     void FinishScript();
 
