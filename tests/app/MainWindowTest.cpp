@@ -16,8 +16,10 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QtTest/QTest>
 
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -266,6 +268,47 @@ TEST_F(MainWindowTest, RemoteOverTcpTrimsTheFileOnly)
     EXPECT_EQ(form->IBDatabase1.DatabaseName(), "localhost/" + std::to_string(server.Port()) + ":" + db);
     EXPECT_TRUE(form->Connected());
     EXPECT_EQ(tableList(), QStringList{QStringLiteral("R")});
+    control<QPushButton>("btnDisconnect")->click();
+}
+
+// A table of Firebird 4's new column types opens in the grid like any other, and can be
+// imported into.
+TEST_F(MainWindowTest, AFirebird4TableOfTheNewTypesIsBrowsed)
+{
+    FERROVANE_REQUIRE_FIREBIRD_SERVER(FirebirdServer::Kind::Firebird4);
+    FirebirdServer server(FirebirdServer::Kind::Firebird4);
+    const FirebirdServer::ServerFile file = server.DatabasePath("browse.fdb");
+    server.CreateDatabase(file.ServerPath);
+    setenv("ISC_USER", "SYSDBA", 1);
+    setenv("ISC_PASSWORD", FirebirdServer::Password, 1);
+    ExecuteStatements(server.Connection(file.ServerPath),
+                      {"CREATE TABLE N (I INT128, D DECFLOAT(34), N38 NUMERIC(38,4), "
+                       "TS TIMESTAMP WITH TIME ZONE, B BINARY(2))",
+                       "INSERT INTO N VALUES (-170141183460469231731687303715884105728, 1E-6143, "
+                       "-1234567890123456789012345678901234.5678, '2026-12-13 10:30 Europe/Berlin', 'ab')"});
+    unsetenv("ISC_USER");
+    unsetenv("ISC_PASSWORD");
+    form->show();
+    control<QRadioButton>("RBRemote")->click();
+    control<QLineEdit>("EditServeur")->setText(QStringLiteral("127.0.0.1/%1").arg(server.Port()));
+    control<TJvFilenameEdit>("JvFilenameEdit1")->setText(QString::fromStdString(file.ServerPath));
+    control<QLineEdit>("EditUser")->setText(QStringLiteral("SYSDBA"));
+    control<QLineEdit>("EditPassword")->setText(QString::fromLatin1(FirebirdServer::Password));
+    clickConnect();
+    ASSERT_TRUE(messages.Messages.empty()) << messages.Texts().join('\n').toStdString();
+    EXPECT_EQ(control<QLabel>("lblRecordCount")->text(), QStringLiteral("1 records"));
+    EXPECT_TRUE(control<QPushButton>("btnImport")->isEnabled());
+    const QAbstractItemModel *grid = control<QTableView>("JvDBGrid1")->model();
+    ASSERT_EQ(grid->rowCount(), 1);
+    QStringList row;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        row << grid->data(grid->index(0, c)).toString();
+    // The zoned value is the server's own text, in the connection's dialect's date layout.
+    ASSERT_EQ(row.size(), 5);
+    EXPECT_TRUE(row[3].endsWith(QStringLiteral("10:30:00.0000 Europe/Berlin"))) << row[3].toStdString();
+    row.removeAt(3);
+    EXPECT_EQ(row, (QStringList{"-170141183460469231731687303715884105728", "1E-6143",
+                                "-1234567890123456789012345678901234.5678", "ab"}));
     control<QPushButton>("btnDisconnect")->click();
 }
 
