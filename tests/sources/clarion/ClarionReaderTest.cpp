@@ -165,8 +165,10 @@ TEST(ClarionReader, EachFieldKindGivesItsValue)
                                         row(0, 0, 0, 0, 0x01).bytes({})};
     std::vector<Bytes> withError = records;
     withError[2] = Bytes().u8(0x10).u32(0).bytes(std::vector<std::uint8_t>(records[0].data().size() - 5, 0));
+    // The file is named: the cells refer to the reader, not to it, but GCC 14 cannot tell.
+    const std::vector<std::uint8_t> file = buildFile(fields, {}, withError);
     TClarion reader;
-    const TSpreadSheetCells &cells = load(reader, buildFile(fields, {}, withError));
+    const TSpreadSheetCells &cells = load(reader, file);
     EXPECT_EQ(cells.Count(), 2);                               // the record with its error bit is passed over
     EXPECT_EQ(dateText(cells.GetCellValue(0, 0)), "2000-1-1"); // TOTAL holding a day number
     EXPECT_EQ(cells.GetCellValue(0, 1).AsInteger(), 42);       // TOTAL holding 42
@@ -189,7 +191,7 @@ TEST(ClarionReader, EachFieldKindGivesItsValue)
 
     TClarion plain;
     plain.DateAutodetect = false;
-    const TSpreadSheetCells &numbers = load(plain, buildFile(fields, {}, withError));
+    const TSpreadSheetCells &numbers = load(plain, file);
     EXPECT_EQ(numbers.GetCellValue(0, 0).AsInteger(), 72687);
     EXPECT_EQ(numbers.GetCellValue(3, 0).AsInteger(), 4530050);
 }
@@ -200,8 +202,9 @@ TEST(ClarionReader, ArraysBecomeOneColumnPerElement)
         {3, "CUS:ID", 2}, {7, "CUS:ARR", 12}, {7, "CUS:GRID", 10}, {3, "CUS:LAST", 2}, {7, "CUS:LONE", 2}};
     const std::vector<TArraySpec> arrays = {{{{3, 4}}}, {{{2, 2}, {3, 2}}}};
     Bytes r = record().text("01").text("aaaabbbbcccc").text("1112212223").text("zz").text("..");
+    const std::vector<std::uint8_t> file = buildFile(fields, arrays, {r});
     TClarion reader;
-    const TSpreadSheetCells &cells = load(reader, buildFile(fields, arrays, {r}));
+    const TSpreadSheetCells &cells = load(reader, file);
     std::vector<std::string> names;
     for (int i = 0; i < reader.FieldCount(); ++i)
         names.push_back(reader.FieldName(i));

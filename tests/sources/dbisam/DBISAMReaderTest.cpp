@@ -253,8 +253,10 @@ TEST(DBISAMReader, EachFieldKindGivesItsValue)
         row(3, "Cy", 730120, 0, packed("123456789012345678", 0), 86399999, stamp, 0, 0),
         row(4, "Di", 730120, 0, packed("1234567", 6), 0, stamp, 0, 0),
         row(5, "Ed", 730120, 0, packed("", 0), 0, stamp, 0, 0)};
+    // The table is named: the cells refer to the reader, not to it, but GCC 14 cannot tell.
+    const std::vector<std::uint8_t> table = buildTable({}, fields, records);
     TDBISAM reader;
-    const TSpreadSheetCells &cells = load(reader, buildTable({}, fields, records));
+    const TSpreadSheetCells &cells = load(reader, table);
     EXPECT_EQ(cells.GetCellValue(0, 2).AsInteger(), 3); // the autoincrement has no null byte
     EXPECT_EQ(cells.GetCellValue(1, 0).AsString(), "Ann");
     EXPECT_EQ(cells.GetCellValue(1, 1).AsString(), "Bob"); // the text ends at its zero byte
@@ -350,7 +352,8 @@ TEST(DBISAMReader, OldHeadersAndDescriptorsTakeTheSameForm)
         reader.ParseBLOB = false;
         TTableSpec spec;
         spec.Version = version;
-        const TSpreadSheetCells &cells = load(reader, buildTable(spec, fields, {record, record}));
+        const std::vector<std::uint8_t> table = buildTable(spec, fields, {record, record});
+        const TSpreadSheetCells &cells = load(reader, table);
         EXPECT_EQ(reader.RecordCount(), 2u); // stored plus one
         EXPECT_EQ(reader.FieldName(1), "QTY");
         EXPECT_EQ(cells.GetCellValue(0, 1).AsString(), "A-1");
