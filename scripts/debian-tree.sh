@@ -175,8 +175,12 @@ run_in_tree() {
   [ -f "$dir/$base_name" ] || die "$dir is no Debian tree made by this script"
   [ -n "$locked" ] || lock_tree "$dir" -s "the make of"
   # Into a mount namespace of our own: should this script be killed outright, its mounts
-  # go with the namespace instead of staying behind in the tree.
-  exec unshare --mount --propagation private -- "$self" __inside "$dir" "${binds[@]/#/--bind=}" -- "$@"
+  # go with the namespace instead of staying behind in the tree. Its mounts must not reach
+  # the system's namespace: all of them are made private, except in a tree run from inside
+  # another, where / is no mount point and the namespace around is private already.
+  local propagation=private
+  mountpoint -q / || propagation=unchanged
+  exec unshare --mount --propagation "$propagation" -- "$self" __inside "$dir" "${binds[@]/#/--bind=}" -- "$@"
 }
 
 # What inside has mounted, undone last first; global, since the exit trap runs outside it.

@@ -6,6 +6,7 @@
 #include "dbaccess/IBSQL.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -339,8 +340,11 @@ struct Launch {
     if (!launch.Tree.empty()) {
         // Mounts in a namespace of this process alone: they are undone when the last process
         // in it ends, whatever ends it, and the system never sees them.
+        // Inside a tree already (make test-debian13), / is no mount point and cannot be made
+        // private, but the namespace around is private already.
         const std::string proc = launch.Tree + "/proc", dev = launch.Tree + "/dev";
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        if (unshare(CLONE_NEWNS) != 0 ||
+            (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 && errno != EINVAL) ||
             mount("proc", proc.c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0 ||
             mount("/dev", dev.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 || chroot(launch.Tree.c_str()) != 0 ||
             chdir("/") != 0)
