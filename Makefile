@@ -61,14 +61,17 @@ test-asan: deps test-trees
 # Debian 13 tree of TREES_DIR with the build dependencies installed in it by install-deps.sh.
 # This folder is mounted there as /src, read-write, and built into build-debian13 and
 # build-fuzz-debian13, so build/ is left alone; the Firebird 3 server of its TCP tests comes
-# from a Debian 12 tree made inside, in build-debian13/trees.
+# from a Debian 12 tree made inside, in build-debian13/trees, while the build runs (make
+# test waits for it).
 DEBIAN13_TREE ?= $(TREES_DIR)/trixie
 
 test-debian13: deps
 	bash scripts/debian-tree.sh make trixie $(DEBIAN13_TREE)
 	bash scripts/debian-tree.sh run $(DEBIAN13_TREE) --bind $(CURDIR):/src -- bash -c \
-	  'cd /src && bash scripts/install-deps.sh && make test BUILD_DIR=build-debian13 \
-	   FUZZ_DIR=build-fuzz-debian13 JOBS=$(JOBS) FUZZ_SMOKE_SECONDS=$(FUZZ_SMOKE_SECONDS)'
+	  'cd /src && bash scripts/install-deps.sh || exit; \
+	   bash scripts/debian-tree.sh test-trees build-debian13/trees & \
+	   make test BUILD_DIR=build-debian13 FUZZ_DIR=build-fuzz-debian13 JOBS=$(JOBS) \
+	     FUZZ_SMOKE_SECONDS=$(FUZZ_SMOKE_SECONDS); status=$$?; wait; exit $$status'
 
 demo: deps
 	bash scripts/make-demo-db.sh demo/demo.fdb
