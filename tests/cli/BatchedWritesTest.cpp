@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -47,22 +49,32 @@ struct Outcome {
     std::vector<std::string> table;
 };
 
-class BatchedWrites : public ::testing::TestWithParam<bool> {
+// Where the rows go: the embedded engine, the system's server, or a Firebird 4 server.
+enum class Destination { Embedded, Tcp, Firebird4Tcp };
+
+class BatchedWrites : public ::testing::TestWithParam<Destination> {
 protected:
     void SetUp() override
     {
-        path = dir.File("batch.fdb");
-        CreateDatabase(path, {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), "
-                              "QTY INTEGER CHECK (QTY >= 0))",
-                              "CREATE TABLE CHILD (PID INTEGER REFERENCES T (ID))"});
-        if (GetParam()) {
-            server = std::make_unique<FirebirdServer>();
-            // The checks below attach with the login the server wants.
-            setenv("ISC_PASSWORD", FirebirdServer::Password, 1);
-            database = "127.0.0.1/" + std::to_string(server->Port()) + ":" + path;
-            login = std::string(" --password ") + FirebirdServer::Password;
+        const std::vector<std::string> tables = {"CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20), "
+                                                 "QTY INTEGER CHECK (QTY >= 0))",
+                                                 "CREATE TABLE CHILD (PID INTEGER REFERENCES T (ID))"};
+        if (GetParam() == Destination::Embedded) {
+            path = database = dir.File("batch.fdb");
+            CreateDatabase(path, tables);
         } else {
-            database = path;
+            const auto kind = GetParam() == Destination::Tcp ? FirebirdServer::Kind::System
+                                                             : FirebirdServer::Kind::Firebird4;
+            FERROVANE_REQUIRE_FIREBIRD_SERVER(kind);
+            server = std::make_unique<FirebirdServer>(kind);
+            path = server->DatabasePath("batch.fdb").ServerPath;
+            server->CreateDatabase(path);
+            // The checks below attach with the login the server wants.
+            setenv("ISC_USER", "SYSDBA", 1);
+            setenv("ISC_PASSWORD", FirebirdServer::Password, 1);
+            database = server->Connection(path);
+            login = std::string(" --password ") + FirebirdServer::Password;
+            ExecuteStatements(database, tables);
         }
         const std::string source = dir.Write("rows.csv", sourceText());
         spec = dir.Write("rows.vxi", "[Common]\r\nTableType=Text\r\nTableName=T\r\nSourceFileName=" + source +
@@ -71,7 +83,11 @@ protected:
                                          "RowFieldNames=1\r\nRowFirst=2\r\n");
     }
 
-    void TearDown() override { unsetenv("ISC_PASSWORD"); }
+    void TearDown() override
+    {
+        unsetenv("ISC_USER");
+        unsetenv("ISC_PASSWORD");
+    }
 
     // The table as it stood before each run: rows 1 to 600 for the keyed modes (three of
     // them with children, so they cannot be deleted), rows 900 to 950 for the appends.
@@ -144,9 +160,14 @@ TEST_P(BatchedWrites, AnAbortEndsAtTheSameRow)
     expectSameBothWays("--mode update --abort-on-error", true, "7");
 }
 
-INSTANTIATE_TEST_SUITE_P(Destination, BatchedWrites, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool> &overTcp) {
-                             return overTcp.param ? "Tcp" : "Embedded";
+INSTANTIATE_TEST_SUITE_P(Destination, BatchedWrites,
+                         ::testing::Values(Destination::Embedded, Destination::Tcp, Destination::Firebird4Tcp),
+                         [](const ::testing::TestParamInfo<Destination> &destination) {
+                             switch (destination.param) {
+                             case Destination::Embedded: return "Embedded";
+                             case Destination::Tcp: return "Tcp";
+                             default: return "Firebird4Tcp";
+                             }
                          });
 
 } // namespace
