@@ -77,6 +77,13 @@ host_mirror() {
   done | head -n 1
 }
 
+# The propagation of a new mount namespace, so that no mount made in it reaches the
+# system's: every mount private, except in a tree run from inside another, where / is no
+# mount point and the namespace around is private already.
+propagation() {
+  if mountpoint -q /; then echo private; else echo unchanged; fi
+}
+
 # Mount points at or under a folder, as this mount namespace sees them.
 mounts_under() {
   local dir
@@ -136,7 +143,10 @@ make_tree() {
     mirror="$(host_mirror "$(host_codename)")"
     echo "debian-tree.sh: making a Debian $release tree in $dir (debootstrap, a few minutes) ..." >&2
     log="$(dirname "$dir")/$(basename "$dir").debootstrap.log"
-    if ! debootstrap --variant=minbase "$release" "$dir" ${mirror:+"$mirror"} >"$log" 2>&1; then
+    # debootstrap mounts /proc and /sys in the tree while it works: in a namespace of its
+    # own, those mounts go with it even when it is killed.
+    if ! unshare --mount --propagation "$(propagation)" -- \
+      debootstrap --variant=minbase "$release" "$dir" ${mirror:+"$mirror"} >"$log" 2>&1; then
       tail -n 20 "$log" >&2
       die "debootstrap of $release failed (whole log: $log)"
     fi
@@ -175,12 +185,8 @@ run_in_tree() {
   [ -f "$dir/$base_name" ] || die "$dir is no Debian tree made by this script"
   [ -n "$locked" ] || lock_tree "$dir" -s "the make of"
   # Into a mount namespace of our own: should this script be killed outright, its mounts
-  # go with the namespace instead of staying behind in the tree. Its mounts must not reach
-  # the system's namespace: all of them are made private, except in a tree run from inside
-  # another, where / is no mount point and the namespace around is private already.
-  local propagation=private
-  mountpoint -q / || propagation=unchanged
-  exec unshare --mount --propagation "$propagation" -- "$self" __inside "$dir" "${binds[@]/#/--bind=}" -- "$@"
+  # go with the namespace instead of staying behind in the tree.
+  exec unshare --mount --propagation "$(propagation)" -- "$self" __inside "$dir" "${binds[@]/#/--bind=}" -- "$@"
 }
 
 # What inside has mounted, undone last first; global, since the exit trap runs outside it.
