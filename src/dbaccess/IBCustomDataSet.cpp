@@ -2,6 +2,7 @@
 
 #include "dbaccess/IBErrors.h"
 #include "values/StringList.h"
+#include "values/ZonedTime.h"
 
 #include <algorithm>
 #include <cctype>
@@ -151,17 +152,7 @@ std::string TIBField::ZonedStorage(const Variant &value) const
 {
     if (const std::string *text = value.StringPointer())
         return std::string(Text::TrimmedView(*text));
-    const double dt = value.AsDateTime();
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
-    DecodeTime(dt, h, mi, sec, ms);
-    char buffer[48];
-    if (type_ == TFieldType::ftTimeOffset) {
-        std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d.%03d", h, mi, sec, ms);
-    } else {
-        DecodeDate(dt, y, mo, d);
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", y, mo, d, h, mi, sec, ms);
-    }
-    return buffer;
+    return IsoDateTimeText(value.AsDateTime(), type_ == TFieldType::ftTimeOffset);
 }
 
 TAlignment TIBField::Alignment() const

@@ -172,16 +172,7 @@ std::string TVxImportBaseComponent::ZonedText(std::string_view text, bool timeOn
         if (dt == 0)
             return std::string(text); // not a date the formats read: the server judges the text itself
     }
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
-    DecodeTime(dt, h, mi, sec, ms);
-    char buffer[48];
-    if (timeOnly) {
-        std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d.%03d", h, mi, sec, ms);
-    } else {
-        DecodeDate(dt, y, mo, d);
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", y, mo, d, h, mi, sec, ms);
-    }
-    std::string result = buffer;
+    std::string result = IsoDateTimeText(dt, timeOnly);
     if (!split.zone.empty())
         result += " " + std::string(split.zone);
     return result;

@@ -4,6 +4,7 @@
 #include "values/Variant.h"
 
 #include <cctype>
+#include <cstdio>
 
 namespace {
 
@@ -131,4 +132,18 @@ bool TryIsoDateTime(std::string_view text, bool timeOnly, double &dateTime)
     }
     dateTime = date + (date < 0 ? -time : time);
     return true;
+}
+
+std::string IsoDateTimeText(double dateTime, bool timeOnly)
+{
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
+    DecodeTime(dateTime, h, mi, s, ms);
+    char buffer[48];
+    if (timeOnly) {
+        std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d.%03d", h, mi, s, ms);
+    } else {
+        DecodeDate(dateTime, y, mo, d);
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", y, mo, d, h, mi, s, ms);
+    }
+    return buffer;
 }

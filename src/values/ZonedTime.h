@@ -16,3 +16,6 @@ TZonedText SplitZone(std::string_view text);
 // Reads "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS[.fff]]", or with timeOnly "HH:MM[:SS[.fff]]", into
 // days since 1899-12-30; false for anything else, an impossible date or time among it.
 bool TryIsoDateTime(std::string_view text, bool timeOnly, double &dateTime);
+
+// "YYYY-MM-DD HH:MM:SS.fff", or with timeOnly "HH:MM:SS.fff": the layout every Firebird reads.
+std::string IsoDateTimeText(double dateTime, bool timeOnly);
