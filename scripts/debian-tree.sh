@@ -227,39 +227,45 @@ inside() {
   return $status
 }
 
-command="${1:-}"
-[ $# -gt 0 ] && shift
-case "$command" in
-  make)
-    [ $# -eq 2 ] || die "usage: debian-tree.sh make RELEASE DIR"
-    make_tree "$1" "$2"
-    ;;
-  test-trees)
-    [ $# -eq 1 ] || die "usage: debian-tree.sh test-trees TREES_DIR"
-    case "$(host_codename)" in
-      bookworm) make_tree trixie "$1/trixie" ;;
-      trixie) make_tree bookworm "$1/bookworm" ;;
-      *) die "no tree for this system: Debian 12 (bookworm) and 13 (trixie) are known" ;;
-    esac
-    ;;
-  run)
-    [ $# -ge 3 ] || die "usage: debian-tree.sh run DIR [--bind HOST:INSIDE]... -- COMMAND..."
-    run_in_tree "$@"
-    ;;
-  remove)
-    [ $# -eq 1 ] || die "usage: debian-tree.sh remove DIR"
-    [ -e "$1" ] || exit 0
-    dir="$(realpath -m "$1")"
-    mkdir -p "$(dirname "$dir")"
-    exec 9>>"$dir.lock"
-    flock -n -x 9 || die "not removing $dir: it is in use (a server or a run holds $dir.lock)"
-    remove_tree "$dir"
-    rm -f "$dir.debootstrap.log" "$dir.lock"
-    ;;
-  __inside)
-    inside "$@"
-    ;;
-  *)
-    die "usage: debian-tree.sh make|test-trees|run|remove ... (see the head of the script)"
-    ;;
-esac
+# The whole script is read before anything runs: a run lasts long, and bash would
+# otherwise go on reading this file where it left off, though it may have changed.
+main() {
+  command="${1:-}"
+  [ $# -gt 0 ] && shift
+  case "$command" in
+    make)
+      [ $# -eq 2 ] || die "usage: debian-tree.sh make RELEASE DIR"
+      make_tree "$1" "$2"
+      ;;
+    test-trees)
+      [ $# -eq 1 ] || die "usage: debian-tree.sh test-trees TREES_DIR"
+      case "$(host_codename)" in
+        bookworm) make_tree trixie "$1/trixie" ;;
+        trixie) make_tree bookworm "$1/bookworm" ;;
+        *) die "no tree for this system: Debian 12 (bookworm) and 13 (trixie) are known" ;;
+      esac
+      ;;
+    run)
+      [ $# -ge 3 ] || die "usage: debian-tree.sh run DIR [--bind HOST:INSIDE]... -- COMMAND..."
+      run_in_tree "$@"
+      ;;
+    remove)
+      [ $# -eq 1 ] || die "usage: debian-tree.sh remove DIR"
+      [ -e "$1" ] || exit 0
+      dir="$(realpath -m "$1")"
+      mkdir -p "$(dirname "$dir")"
+      exec 9>>"$dir.lock"
+      flock -n -x 9 || die "not removing $dir: it is in use (a server or a run holds $dir.lock)"
+      remove_tree "$dir"
+      rm -f "$dir.debootstrap.log" "$dir.lock"
+      ;;
+    __inside)
+      inside "$@"
+      ;;
+    *)
+      die "usage: debian-tree.sh make|test-trees|run|remove ... (see the head of the script)"
+      ;;
+  esac
+}
+
+main "$@"; exit $?
