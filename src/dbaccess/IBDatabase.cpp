@@ -407,8 +407,8 @@ void TIBDatabase::BindNewTypes()
     for (const char *statement : binds) {
         ISC_STATUS_ARRAY status{};
         isc_tr_handle noTransaction = 0;
-        if ((*client.dsql_execute_immediate)(status, &handle_, &noTransaction, 0, statement,
-                                             static_cast<unsigned short>(std::max(dbSQLDialect_, 1)), nullptr))
+        // Dialect 3 whatever the database's: dialect 1 knows no TIME type to name.
+        if ((*client.dsql_execute_immediate)(status, &handle_, &noTransaction, 0, statement, 3, nullptr))
             RaiseStatus(status);
     }
 }

@@ -153,9 +153,9 @@ TEST_F(Firebird4Test, ValuesThatAreNotOfTheTypeFailTheirRow)
     EXPECT_NE(errors.find("2\t'not a number'"), std::string::npos) << errors;
     const std::size_t third = errors.find("3\t");
     ASSERT_NE(third, std::string::npos) << errors;
-    EXPECT_NE(errors.find("isc_invalid_timezone_region: Invalid time zone region: Mars/Olympus", third),
-              std::string::npos)
-        << errors;
+    // Firebird 4's client library words it itself; Firebird 3's has no text, and the name
+    // and the server's words stand in.
+    EXPECT_NE(errors.find("Invalid time zone region: Mars/Olympus", third), std::string::npos) << errors;
     EXPECT_EQ(errors.find("unknown ISC error"), std::string::npos) << errors;
     EXPECT_EQ(QueryColumn(database, "select ID || '|' || cast(TS as varchar(60)) from NT"),
               std::vector<std::string>{"4|2026-01-01 10:00:00.0000 UTC"});
