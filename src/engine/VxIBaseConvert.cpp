@@ -146,8 +146,8 @@ void TVxImportBaseComponent::ConvertForField(TFieldType type, const std::string 
 }
 
 // A date and time (or a time) with an optional zone after it: a region name, an offset or
-// ISO's "Z". The date and time are read by the data formats like any other; the text the
-// server gets names the zone as the source did, or none, so that the session's applies.
+// ISO's "Z". The text the server gets names the zone as the source did, or none, so that the
+// session's applies.
 std::string TVxImportBaseComponent::ZonedText(std::string_view text, bool timeOnly, const TMasks *masks,
                                               const TVxIDataFormats &df)
 {
