@@ -407,8 +407,10 @@ void TIBDatabase::BindNewTypes()
     for (const char *statement : binds) {
         ISC_STATUS_ARRAY status{};
         isc_tr_handle noTransaction = 0;
-        // Dialect 3 whatever the database's: dialect 1 knows no TIME type to name.
-        if ((*client.dsql_execute_immediate)(status, &handle_, &noTransaction, 0, statement, 3, nullptr))
+        // A dialect 1 database refuses to name a type it cannot hold (TIME): no column of it
+        // can be there to bind.
+        if ((*client.dsql_execute_immediate)(status, &handle_, &noTransaction, 0, statement, 3, nullptr) &&
+            dbSQLDialect_ >= 3)
             RaiseStatus(status);
     }
 }
