@@ -18,10 +18,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 using sources::word::EWordError;
 
@@ -91,6 +93,15 @@ bool ended(pid_t pid)
     std::getline(stat, line);
     const auto close = line.rfind(')');
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// A killed process is gone a moment later, not at once: the signal is delivered and the
+// orphan reaped while the test goes on, which a loaded machine makes visible.
+bool endsSoon(pid_t pid)
+{
+    for (int i = 0; i < 100 && !ended(pid); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return ended(pid);
 }
 
 pid_t pidIn(const std::string &file)
@@ -212,8 +223,8 @@ TEST(WordConversion, ATimeOutStopsTheConversionsOwnProcessesOnly)
     const pid_t grandchild = pidIn(dir.File("grandchild"));
     ASSERT_GT(child, 0);
     ASSERT_GT(grandchild, 0);
-    EXPECT_TRUE(ended(child));
-    EXPECT_TRUE(ended(grandchild));
+    EXPECT_TRUE(endsSoon(child));
+    EXPECT_TRUE(endsSoon(grandchild));
     EXPECT_FALSE(ended(other.Pid()));
     EXPECT_TRUE(temp.Empty());
 }
