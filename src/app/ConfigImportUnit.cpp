@@ -289,21 +289,16 @@ void TConfigImportForm::WriteMappedIdentities()
 {
     if (metadata_.IdentityAlways.empty() && metadata_.IdentityByDefault.empty())
         return;
-    const TVxIWizardDlg &w = VxIWizardDlg1;
-    std::vector<std::string> mapped;
-    for (int i = 0; i < w.Mappings.Count(); ++i)
-        if (!Text::Trim(w.Mappings.ValueFromIndex(i)).empty())
-            mapped.push_back(w.Mappings.Names(i));
     const std::vector<std::string> selected = selectedTexts(*ui_->lbFieldsToUpdate);
     TDestinationMetadata chosen = metadata_;
     chosen.Fields.clear();
     for (const std::string &field : metadata_.Fields)
         if (metadata_.IsIdentity(field) || std::find(selected.begin(), selected.end(), field) != selected.end())
             chosen.Fields.push_back(field);
-    const bool inserts = w.Mode != TImportMode::imUpdate && w.Mode != TImportMode::imDelete;
     const int quoting = ui_->ckbQuote->isChecked() ? main_.IBDatabase1.SQLDialect() : 1;
     GenerateUpdateStatements(toStd(main_.TableName()), selectedTexts(*ui_->lbPrimaryKeys),
-                             WrittenFields(chosen, mapped, inserts), quoting, main_.IBUpdateSQL2);
+                             WrittenFields(chosen, VxIWizardDlg1.Mappings, VxIWizardDlg1.Mode), quoting,
+                             main_.IBUpdateSQL2);
 }
 
 bool TConfigImportForm::ValidateGenerator()

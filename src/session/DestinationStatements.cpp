@@ -89,12 +89,13 @@ bool TDestinationMetadata::IsIdentity(const std::string &field) const
     return false;
 }
 
-std::vector<std::string> WrittenFields(const TDestinationMetadata &meta, const std::vector<std::string> &mapped,
-                                       bool inserts)
+std::vector<std::string> WrittenFields(const TDestinationMetadata &meta, const TStringList &mappings, TImportMode mode)
 {
+    const bool inserts = mode != TImportMode::imUpdate && mode != TImportMode::imDelete;
     auto isMapped = [&](const std::string &field) {
-        for (const std::string &m : mapped)
-            if (Text::SameText(Text::Trim(m), Text::Trim(field)))
+        for (int i = 0; i < mappings.Count(); ++i)
+            if (Text::SameText(Text::Trim(mappings.Names(i)), Text::Trim(field)) &&
+                !Text::Trim(mappings.ValueFromIndex(i)).empty())
                 return true;
         return false;
     };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dbaccess/IBCustomDataSet.h"
+#include "engine/VxITypes.h"
+#include "values/StringList.h"
 
 #include <string>
 #include <vector>
@@ -43,10 +45,10 @@ TDestinationMetadata LoadDestinationMetadata(const std::string &table, TIBQuery 
                                              TIBQuery &primaryKeyFields, TIBQuery &generators);
 
 // The columns an import's statements write: the table's, less the identity columns the
-// import gives no value (mapped names as the mappings name them, compared ignoring case).
-// A value for a GENERATED ALWAYS column cannot be inserted: that raises, naming the column.
-std::vector<std::string> WrittenFields(const TDestinationMetadata &meta, const std::vector<std::string> &mapped,
-                                       bool inserts);
+// mappings (lines "FIELD=expression", names compared ignoring case) give no value. A value
+// for a GENERATED ALWAYS column cannot be inserted: in a mode that adds rows that raises,
+// naming the column.
+std::vector<std::string> WrittenFields(const TDestinationMetadata &meta, const TStringList &mappings, TImportMode mode);
 
 // Names as written into the statements: quoting dialect 1 trims and upper-cases,
 // otherwise the name goes between double quotes with inner ones doubled.

@@ -137,14 +137,9 @@ void TImportSession::PrepareDestination()
     const TDestinationMetadata meta = LoadDestinationMetadata(table, fields_, primaryKey_, primaryKeyFields_,
                                                               generators_);
     const int quoting = request_.QuoteNames ? database_.SQLDialect() : 1;
-    std::vector<std::string> mapped;
-    for (int i = 0; i < source.Mappings.Count(); ++i)
-        if (!Text::Trim(source.Mappings.ValueFromIndex(i)).empty())
-            mapped.push_back(source.Mappings.Names(i));
-    const bool inserts = source.Mode != TImportMode::imUpdate && source.Mode != TImportMode::imDelete;
     std::vector<std::string> written;
     try {
-        written = WrittenFields(meta, mapped, inserts);
+        written = WrittenFields(meta, source.Mappings, source.Mode);
     } catch (const std::runtime_error &e) {
         throw EImportRequestError(e.what());
     }
